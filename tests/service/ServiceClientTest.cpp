@@ -5,6 +5,7 @@
 #include "player/BookDocument.h"
 #include "service/TextEncoding.h"
 #include "support/DevService.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,44 +16,11 @@
 #include <QTemporaryDir>
 
 #include <chrono>
-#include <mutex>
 
 namespace {
 
 constexpr const char* kAuthorization = "Basic TWFyYmxleUdsaW50OnFwdnJ0I2hzeG1vYQ==";
 constexpr const char* kForm = "application/x-www-form-urlencoded";
-
-// Collects the service client's debug lines while it lives.
-class LogCapture {
-  public:
-    LogCapture() {
-        std::lock_guard lock(mutex());
-        lines().clear();
-        previous_ = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture() { qInstallMessageHandler(previous_); }
-    static QStringList Lines() {
-        std::lock_guard lock(mutex());
-        return lines();
-    }
-
-  private:
-    static void handle(QtMsgType, const QMessageLogContext& context, const QString& text) {
-        if (context.category && QLatin1String(context.category) == QLatin1String("lexicarta.service")) {
-            std::lock_guard lock(mutex());
-            lines().append(text);
-        }
-    }
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static QStringList& lines() {
-        static QStringList l;
-        return l;
-    }
-    QtMessageHandler previous_ = nullptr;
-};
 
 class ServiceClientTest : public ::testing::Test {
   protected:
@@ -566,6 +534,25 @@ TEST_F(ServiceClientTest, AStalledAnswerEndsAtTheStallTimeout) {
     EXPECT_LT(took, std::chrono::seconds(10));
     ASSERT_EQ(log.Lines().size(), 1);
     EXPECT_TRUE(log.Lines()[0].startsWith(QStringLiteral("ERROR# Connect Failed[28] :")));
+}
+
+TEST_F(ServiceClientTest, AnAnswerOverTheCapFailsThatRequestAlone) {
+    SignIn();
+    DevService::Fault big;
+    big.path = "/application/plugin/picture_url/1";
+    big.padTo = 64L * 1024 * 1024 + 1;
+    ASSERT_TRUE(service.SetFault(big));
+    LogCapture log;
+    QString text = QStringLiteral("kept");
+    EXPECT_EQ(client->FetchUrl(
+                  service.BaseUrl() + QStringLiteral("/application/plugin/picture_url/1?word=cat"), text),
+              ServiceClient::ResultFailed);
+    EXPECT_EQ(text, QStringLiteral("kept"));
+    EXPECT_EQ(log.Lines(), QStringList{QStringLiteral("ERROR# Answer over 67108864 bytes")});
+    // Not a transport error: the session and its sign-in at the service stay.
+    service.ClearRequests();
+    EXPECT_EQ(client->GetLibrary(text), ServiceClient::ResultOk);
+    EXPECT_TRUE(OnlyRequest().HasHeader("Cookie"));
 }
 
 TEST_F(ServiceClientTest, UnparsableUrlsSendNothing) {
